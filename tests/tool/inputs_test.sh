@@ -29,8 +29,9 @@ holds() {
   esac
 }
 
-mkdir -p conf/sub/deep conf/.hidden empty others 'odd[1]'
-for file in conf/b.xml conf/sub/c.xml conf/sub/deep/d.xml conf/.hidden/e.xml conf/.f.xml 'odd[1]/g.xml'; do
+mkdir -p conf/sub/deep conf/.hidden empty others 'odd[1]' '[old]' "$(printf 'x/%.0s' {1..30})"
+for file in conf/b.xml conf/sub/c.xml conf/sub/deep/d.xml conf/.hidden/e.xml conf/.f.xml 'odd[1]/g.xml' '[old]/h,i.xml' '[h]' \
+  conf/ä.xmlö; do
   printf '<Landscape updated="1"/>' >"$file"
 done
 printf '<Landscape' >conf/a.xml
@@ -55,13 +56,25 @@ check 'pattern that fits nothing' 2 "no file fits 'conf/*.yml'" 'conf/*.yml'
 check 'name like a pattern' 0 'Checked 1 file ' 'odd[1]/g.xml'
 check 'pattern in a folder named like one' 0 'Checked 1 file ' 'odd[1]/*.xml'
 
+check 'names in brackets' 0 'Checked 2 files' '[old]' -- '[h]'
+check 'pattern in brackets as a value' 0 'Checked 1 file ' --glob '[h]*[l]' '[old]'
+check 'one character' 0 'Checked 1 file ' 'conf/?.xml?'
+timeout 20 "$tool" '**/**/**/**/**/**/**/h,i.xml' >/dev/null 2>&1
+[ $? -eq 0 ] || failed=$((failed + 1))
+
 check 'standard input' 0 'Checked 1 file ' - <conf/b.xml
 check 'includes of standard input' 0 'Checked 2 files' - - <main.xml
 check 'folder of standard input' 0 'Checked 2 files' --stdin-name conf/sub/x.xml - \
   < <(sed 's,conf/b,../b,' main.xml)
 check 'standard input is a file of the run' 0 'Checked 2 files' --stdin-name main.xml - main.xml <main.xml
 check 'name of standard input' 1 'new.xml' --stdin-name new.xml - <conf/a.xml
-check 'nothing on standard input' 1 '<stdin>' - </dev/null
+check 'nothing on standard input' 1 'The file "<stdin>" is empty' - </dev/null
+check 'no name of standard input' 2 '--stdin-name: the name is empty' --stdin-name '' - <conf/b.xml
+check 'URL of standard input' 0 'Checked 2 files' --include-root http://host.example/a=. \
+  --stdin-name http://u:secret@host.example/a/x.xml - <main.xml
+check 'URL without its password' 1 'http://host.example/a/x.xml' \
+  --stdin-name http://u:secret@host.example/a/x.xml - <conf/a.xml
+holds '!secret' || failed=$((failed + 1))
 check 'closed standard input' 1 '<stdin>' - <&-
 check 'pipe' 0 'Checked 1 file ' <(cat conf/b.xml)
 { printf '<Landscape updated="1"><!--'; head -c 20000000 /dev/zero | tr '\0' x; printf -- '--></Landscape>'; } >big.xml
@@ -94,6 +107,7 @@ fail-on = 'info'|command line
 open = true|command line
 stdin-name = '<stdin>'|default
 # config-dir is not set|default
+rule-timeout = 30|default
 END
 check 'environment over file' 1 'Checked 3 files'
 check 'flag over all' 0 'Checked 3 files' --fail-on never
@@ -136,6 +150,28 @@ show-config = true|bad.toml:1: 'show-config' cannot be set
 version = true|bad.toml:1: 'version' cannot be set
 include-root = "x"|bad.toml:1: --include-root: 'x' is not of the form
 END
+# The other commands take what they share with validate, and only that.
+printf 'output = "rep"\nrules = ["none.xml"]\nfiles = ["x"]\nfail-on = "fatal"' >bad.toml
+"$tool" --no-config -o rep - <../../conf/b.xml >/dev/null
+check 'folder of collect' 0 'rep/UILandscape.db' collect --list --config bad.toml
+check 'collect after standard input' 0 'standard input, which validate --collect takes along' \
+  collect --list --config bad.toml
+check 'flag of collect over configuration' 2 "no folder 'other'" collect -o other --list --config bad.toml
+check 'rules of the configuration' 2 'none.xml' rules list --config bad.toml
+LANDSCAPE_VALIDATOR_RULES=mine.xml check 'rules of the environment' 2 'mine.xml' rules explain 1
+check 'no configuration for rules' 0 'schema' rules list --no-config
+printf 'outptu = "x"' >bad.toml
+check 'bad configuration of collect' 2 "bad.toml:1: there is no option 'outptu'" collect --config bad.toml
+
+mkdir odd
+cd odd || exit 1
+mkfifo landscape-validator.toml
+check 'pipe as configuration' 2 'it is a pipe' ../../../conf/b.xml
+ln -sf none landscape-validator.toml
+check 'link to nothing as configuration' 2 'No such file' ../../../conf/b.xml
+ln -sf /dev/zero landscape-validator.toml
+check 'endless configuration' 2 'it is larger than 1 MB' ../../../conf/b.xml
+cd .. || exit 1
 check 'missing configuration' 2 "cannot read the configuration file 'none.toml': No such" --config none.toml
 check 'folder as configuration' 2 "configuration file '..': it is a folder" --config ..
 

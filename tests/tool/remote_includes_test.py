@@ -39,7 +39,7 @@ def slow(handler):
 
 def tagged(handler):
     if handler.headers.get("If-None-Match") == '"1"':
-        handler.send_text(304, "")
+        handler.send_text(304, "", Location="/elsewhere")  # which is none to follow
     else:
         handler.send_text(200, landscape(), ETag='"1"')
 
@@ -74,6 +74,11 @@ def answers(plain, secure):
         "/broken.xml": (text(200, "<Landscape"), [], 1, ["The file cannot be used", "!fetched"]),
         "/500.xml": (text(500, ""), [], 1, ["status 500, and the cache holds no copy"]),
         "/304.xml": (text(304, ""), [], 1, ["status 304"]),
+        "/empty.xml": (text(200, ""), [], 1, ["/empty.xml\" is empty", "!fetched.xml"]),
+        "/204.xml": (text(204, ""), [], 1, ["status 204"]),
+        "/206.xml": (text(206, landscape()), [], 1, ["status 206"]),
+        "/bad-redirect": (redirect("http://user:secret@host:999999/"), [], 1,
+                          ["redirects to 'http://host:999999/'", "!secret"]),
         "/loop": (redirect("/loop"), [], 1, ["more than 5 redirects"]),
         "/relative": (redirect("deep/../ok.xml"), [], 0, ["Checked 2 files", "No findings."]),
         "/to-https": (redirect(secure.url("/ok.xml")), ["--remote-ca", "good.pem"], 0, ["No find"]),
@@ -109,6 +114,8 @@ def check_answers(plain, secure):
     with_password = plain.url("/other").replace("//", "//user:secret@")
     plain.answers["/other"] = redirect(plain.url("/gone.xml").replace("127.0.0.1", "localhost"))
     expect("password", run([with_password], "--remote-includes"), 1, plain.url("/other"), "!secret")
+    expect("password in no URL", run(["http://user:secret@host:999999/"], "--remote-includes"), 1,
+           "http://host:999999/", "its URL is not valid", "!secret")
     sent = [path for path, headers in plain.requests if "Authorization" in headers]
     if sent != ["/other"]:
         failures.append("password")
@@ -121,7 +128,9 @@ def check_certificates(secure, wrong_host):
             ("unknown authority", secure.url("/ok.xml"), [], 1, "SSL certificate problem"),
             ("other host", wrong_host.url("/ok.xml"), ["--remote-ca", "wrong.pem"], 1, "SSL: no alter"),
             ("to http", secure.url("/down"), ["--remote-ca", "good.pem"], 1, "not followed from https"),
-            ("no certificates", secure.url("/ok.xml"), ["--remote-ca", "none"], 2, "--remote-ca")]:
+            ("no file", secure.url("/ok.xml"), ["--remote-ca", "none"], 2, "--remote-ca"),
+            ("no certificates", secure.url("/ok.xml"), ["--remote-ca", "main.xml"], 2,
+             "'main.xml' holds no certificate")]:
         expect(name, run([url], "--remote-includes", *options), code, message)
 
 
@@ -134,6 +143,13 @@ def check_cache(plain):
     expect("refused", run([stopped.url("/x")], "--remote-includes"), 0, copy, "Info(1)", "onnect")
     expect("other cache", run([stopped.url("/x")], "--remote-includes", "--remote-cache", "c2"), 1,
            "the cache holds no copy")
+    # The age must not make a known finding new.
+    run([stopped.url("/x")], "--remote-includes", "--write-baseline", "base.json", "--fail-on", "info")
+    time.sleep(1.1)
+    expect("known old copy", run([stopped.url("/x")], "--remote-includes", "--baseline", "base.json",
+                                 "--fail-on", "info"), 0, "1 known finding")
+    expect("without schema check", run([stopped.url("/x")], "--remote-includes", "--disable-rule",
+                                       "schema"), 0, copy)
     expect("copy above the limit",
            run([stopped.url("/x")], "--remote-includes", "--remote-max-size", "9"), 1, "larger than")
     for name, later, options, code, message in [
